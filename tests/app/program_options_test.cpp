@@ -5,10 +5,8 @@
 TEST(ProgramOptions, understandsEveryOptionInBothForms)
 {
     const app::ParsedOptions parsed = app::parseProgramOptions(
-        {QStringLiteral("--cli"), QStringLiteral("--server"), QStringLiteral("https://s.example"),
-         QStringLiteral("--local=http://127.0.0.1:9"), QStringLiteral("--data-dir"), QStringLiteral("/tmp/d"),
-         QStringLiteral("--ca-file=ca.pem"), QStringLiteral("--token"), QStringLiteral("t=1"), QStringLiteral("--npsn"),
-         QStringLiteral(""), QStringLiteral("--user=u@x"), QStringLiteral("--log-file"), QStringLiteral("kirim.log")});
+        {"--cli", "--server", "https://s.example", "--local=http://127.0.0.1:9", "--data-dir", "/tmp/d",
+         "--ca-file=ca.pem", "--token", "t=1", "--npsn", "", "--user=gur\xC3\xBA@x", "--log-file", "kirim.log"});
     ASSERT_TRUE(parsed.error.isEmpty()) << parsed.error.toStdString();
     const app::ProgramOptions& o = parsed.options;
     EXPECT_TRUE(o.console);
@@ -18,8 +16,8 @@ TEST(ProgramOptions, understandsEveryOptionInBothForms)
     EXPECT_EQ(o.dataDir, QStringLiteral("/tmp/d"));
     EXPECT_EQ(o.caFile, QStringLiteral("ca.pem"));
     EXPECT_EQ(o.token, QStringLiteral("t=1"));
-    EXPECT_EQ(o.npsn, QString()); // given, and empty
-    EXPECT_EQ(o.user, QStringLiteral("u@x"));
+    EXPECT_EQ(o.npsn, QString());                     // given, and empty
+    EXPECT_EQ(o.user, QStringLiteral("gur\u00FA@x")); // UTF-8, as every argument
     EXPECT_EQ(o.logFile, QStringLiteral("kirim.log"));
 }
 
@@ -35,20 +33,55 @@ TEST(ProgramOptions, withoutArguments_theWindowUsesItsDefaults)
 TEST(ProgramOptions, mistakes_areExplainedInIndonesian)
 {
     struct Case {
-        QStringList arguments;
+        QByteArrayList arguments;
         QString error;
     };
     const Case cases[] = {
-        {{QStringLiteral("--verbose")}, QStringLiteral("Opsi tidak dikenal: --verbose")},
-        {{QStringLiteral("--server")}, QStringLiteral("Opsi --server memerlukan nilai.")},
-        {{QStringLiteral("--cli=yes")}, QStringLiteral("Opsi tidak dikenal: --cli=yes")},
-        {{QStringLiteral("extra")}, QStringLiteral("Opsi tidak dikenal: extra")},
+        {{"--verbose"}, QStringLiteral("Opsi tidak dikenal: --verbose")},
+        {{"--server"}, QStringLiteral("Opsi --server memerlukan nilai.")},
+        {{"--cli=yes"}, QStringLiteral("Opsi tidak dikenal: --cli=yes")},
+        {{"extra"}, QStringLiteral("Opsi tidak dikenal: extra")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(app::parseProgramOptions(c.arguments).error, c.error) << c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(app::parseProgramOptions(c.arguments).error, c.error) << c.arguments.join(' ').toStdString();
     }
-    EXPECT_TRUE(app::parseProgramOptions({QStringLiteral("-h")}).options.help);
+    EXPECT_TRUE(app::parseProgramOptions({"-h"}).options.help);
     EXPECT_TRUE(app::programHelp(QStringLiteral("https://x")).contains(QStringLiteral("--ca-file")));
+}
+
+TEST(ProgramOptions, valueThatIsNotUtf8Text_isRefusedNamingItsOption)
+{
+    // A lone lead byte, then a surrogate's encoding: decoded, each would become U+FFFD.
+    for (const QByteArray& bytes : {QByteArray("t\xC3"), QByteArray("\xED\xA0\x80")}) {
+        for (const char* name :
+             {"--token", "--npsn", "--user", "--data-dir", "--log-file", "--server", "--local", "--ca-file"}) {
+            const QString error = QStringLiteral("Argumen %1 bukan teks UTF-8 yang sah").arg(QLatin1StringView(name));
+            EXPECT_EQ(app::parseProgramOptions({name, bytes}).error, error);
+            EXPECT_EQ(app::parseProgramOptions({"--cli", name + ('=' + bytes)}).error, error);
+        }
+    }
+}
+
+TEST(ProgramOptions, addressWithUserNameOrPassword_isRefused)
+{
+    struct Case {
+        QByteArrayList arguments;
+        bool refused;
+    };
+    const Case cases[] = {
+        {{"--server", "https://operator:rahasia@tervalis.example"}, true},
+        {{"--local=http://operator@127.0.0.1:5774"}, true},
+        {{"--server", "https://:rahasia@tervalis.example/api"}, true},
+        {{"--local", "http://operator:rahasia@bukan host/"}, true}, // not valid, and still printed if taken
+        {{"--server", "https://tervalis.example/a@b?c=d@e"}, false},
+        {{"--server", "https://@tervalis.example"}, false}, // nothing in it to keep secret
+    };
+    for (const Case& c : cases) {
+        const QString error = app::parseProgramOptions(c.arguments).error;
+        EXPECT_EQ(error, c.refused ? QStringLiteral("Alamat server tidak boleh memuat nama pengguna atau kata sandi")
+                                   : QString())
+            << c.arguments.join(' ').toStdString();
+    }
 }
 
 TEST(ProgramOptions, help_explainsSchedulingAndEveryExitStatus)
